@@ -327,7 +327,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath(u".git/refs/heads"_s) && QDir(dir.path()).mkpath(u"docs"_s));
         QVERIFY(writeFile(dir.filePath(u".git/HEAD"_s), "ref: refs/heads/release/1.2\n"));
         QVERIFY(writeFile(dir.filePath(u".git/config"_s),
-                          "[remote \"origin\"]\n\turl = https://example.com/acme/ledger.git\n"));
+                          "[remote \"origin\"]\n\turl = https://builder:ghp_secret@example.com/acme/ledger.git\n"));
         QVERIFY(writeFile(dir.filePath(u".git/packed-refs"_s),
                           "# pack-refs\n0123456789abcdef0123456789abcdef01234567 refs/heads/release/1.2\n"));
         const QString path = dir.filePath(u"docs/spec@2x.pdf"_s);
