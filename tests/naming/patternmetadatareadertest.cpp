@@ -330,7 +330,7 @@ private slots:
                           "[remote \"origin\"]\n\turl = https://builder:ghp_secret@example.com/acme/ledger.git\n"));
         QVERIFY(writeFile(dir.filePath(u".git/packed-refs"_s),
                           "# pack-refs\n0123456789abcdef0123456789abcdef01234567 refs/heads/release/1.2\n"));
-        const QString path = dir.filePath(u"docs/spec@2x.pdf"_s);
+        const QString path = dir.filePath(u"docs/brochure@2x.pdf"_s);
         QVERIFY(writeTextPdf(path, numberedPages(3)));
         const PatternFileMetadata facts = PatternMetadataReader::read(path, {});
         QCOMPARE(facts.pages, u"3"_s);
