@@ -30,6 +30,7 @@ private slots:
     void keysNeverShow();
     void keyFileToldOnce_data();
     void keyFileToldOnce();
+    void diagnoseHoldsNothingOfTheUser();
 
 private:
     CliRun nomly(const QStringList &arguments, const QByteArray &input = {}) const
@@ -289,3 +290,40 @@ void ProfileCommandsTest::keyFileToldOnce()
 
 QTEST_GUILESS_MAIN(ProfileCommandsTest)
 #include "profilecommandstest.moc"
+
+// A report is pasted into public bug trackers: after a session that renamed
+// files, set a key, watched a folder and failed, it names none of them.
+void ProfileCommandsTest::diagnoseHoldsNothingOfTheUser()
+{
+    const QByteArray key = "sk-proj-diagnose-7f3a";
+    QCOMPARE(nomly({ u"keys"_s, u"set"_s, u"openai"_s }, key + '\n').exitCode, 0);
+    QCOMPARE(nomly({ u"config"_s, u"set"_s, u"openaiCompatibleBaseUrl"_s, u"http://ada:hunter2@127.0.0.1:1234/v1"_s })
+                 .exitCode,
+             0);
+    QCOMPARE(nomly({ u"folders"_s, u"add"_s, m_dir->filePath(u"files"_s) }).exitCode, 0);
+    QCOMPARE(nomly({ u"apply"_s, u"--title"_s, u"Harbour Lease"_s, u"x.txt"_s }).exitCode, 0);
+    // A rename that fails: a link whose file has gone.
+    QVERIFY(QFile::link(m_dir->filePath(u"gone/Passport Ada.pdf"_s), m_dir->filePath(u"files/Locked Scan.pdf"_s)));
+    const CliRun refused = nomly({ u"apply"_s, u"--title"_s, u"Passport Ada"_s, u"Locked Scan.pdf"_s });
+    QCOMPARE(refused.exitCode, 1);
+
+    const CliRun report = nomly({ u"diagnose"_s, u"--json"_s });
+    QCOMPARE(report.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(report.out.toUtf8()).object();
+    QCOMPARE(json[u"settings"][u"watchedFolderCount"].toInt(), 1);
+    QCOMPARE(json[u"settings"][u"openaiCompatibleBaseUrl"].toString(), u"http://127.0.0.1:1234/v1"_s);
+    const QJsonArray failures = json[u"failures"].toArray();
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures[0][u"area"].toString(), u"cli_apply"_s);
+    QCOMPARE(failures[0][u"reason"].toString(), u"not_a_regular_file"_s);
+    for (const QString &secret : { QString::fromLatin1(key),
+                                   u"hunter2"_s,
+                                   u"Harbour"_s,
+                                   u"Passport"_s,
+                                   u"passport"_s,
+                                   u"Locked"_s,
+                                   u"x.txt"_s,
+                                   m_dir->path() })
+        QVERIFY2(!report.out.contains(secret), qPrintable(secret));
+    QVERIFY(json[u"libraries"].toArray().size() >= 10);
+}
